@@ -19,6 +19,7 @@
 #include "rows/MemberSearchIndex.hpp"
 #include "rows/RowOfCaption.hpp"
 #include "session/MemberFilter.hpp"
+#include "window/RowFold.hpp"
 
 // The rows of the main window's member list: login, protocols and user bots, with the online
 // mark. Rows keep the server's bytes and become text only when the view asks for a cell, so a
@@ -63,15 +64,16 @@ public:
     bool SortsEqual(int row, std::string_view caption) const;
 
     // Every row, shown or not: the place a row comes in or goes out at is among all of them.
-    const MemberRow& Row(int row) const { return store_[order_[static_cast<size_t>(row)]]; }
-    int RowCount() const { return static_cast<int>(order_.size()); }
+    const MemberRow& Row(int row) const { return store_[SlotOfRow(row)]; }
+    int RowCount() const { return fold_.Active() ? fold_.Count() : static_cast<int>(order_.size()); }
     // The rows the view shows: all of them, or those the filter lets through, in the same order.
     const MemberRow& ShownRow(int row) const { return store_[Shown()[static_cast<size_t>(row)]]; }
     int ShownCount() const { return static_cast<int>(Shown().size()); }
     // The rows shown as they stand, valid until the next change to them.
     RowsInOrder Rows() const { return {store_, Shown()}; }
-    // Narrows the rows shown; an empty filter shows every row. While one is on, a row that comes,
-    // goes or changes has the shown rows made again in one reset.
+    // Narrows the rows shown; an empty filter shows every row. While one is on, a row that comes or
+    // goes takes or leaves its one place among the shown rows; a row that changes has the shown
+    // rows made again in one reset.
     void SetFilter(const MemberFilter& filter);
     bool Filtered() const { return filtered_; }
     // From now on every row's texts are kept folded in one block, made in idle slices, so that a
@@ -80,11 +82,33 @@ public:
     // Rows folded into that block per idle slice: a few milliseconds, as the find field's.
     static constexpr int kRowsPerIndexSlice = 20000;
     bool FilterIndexWhole() const { return allRows_.Covers(RowsInOrder(store_, order_)); }
+    // A delivery of reports ended. Within one, while a filter's text is on, the first few rows in
+    // or out move the rows after them along in the filter's folded block, which costs a pass over
+    // it each; the rest give the block up from their row on, to be made again in idle slices, as a
+    // burst would otherwise cost a pass each.
+    void RowsDelivered() { inPlaceBudget_ = kRowsKeptInPlace; }
+    static constexpr int kRowsKeptInPlace = 4;
     // The first row whose caption equals login with ASCII letter case ignored, or -1.
     int FindCaption(std::string_view login) const;
     // The last row after the first whose caption is at or before caption with ASCII letter
     // case ignored; 0 when there is none.
     int LastRowAtOrBefore(std::string_view caption) const;
+
+    // From BeginFold to EndFold, rows in and out change no order and tell the view nothing; Row,
+    // RowCount, LowerBound, FindCaption and LastRowAtOrBefore answer for the rows as they stand.
+    // The end writes the rows once and tells the view of them in one reset. Not while two rows
+    // share a caption folded (CanFold).
+    bool CanFold() const { return !captions_.HasDuplicates(); }
+    void BeginFold();
+    bool Folding() const { return fold_.Active(); }
+    // The rows as they stood at BeginFold and where each stands now; valid until EndFold.
+    const RowFold& Fold() const { return fold_; }
+    void EndFold();
+    // While folding: where a new member's row goes, after every row that sorts before or equal to
+    // its caption, as a new member sorts after those listed before it.
+    int PlaceAfterEqual(std::string_view caption);
+    // The row whose login is exactly login, or -1.
+    int RowOfLogin(std::string_view login) const;
 
     void RecordChanging(const TkvCLData& record) override;
     void AllRecordsGoing() override;
@@ -98,10 +122,19 @@ private:
         bool known = false;
     };
 
+    uint32_t SlotOfRow(int row) const {
+        return fold_.Active() ? fold_.SlotAt(row) : order_[static_cast<size_t>(row)];
+    }
     QVariant DisplayText(const MemberRow& member, int column) const;
     const RowSlots& Shown() const { return filtered_ ? shown_ : order_; }
     // Presence and protocol; the text is the search's.
     bool PassesBesidesText(const MemberRow& member) const;
+    bool Passes(const MemberRow& member) const;
+    bool KeepsIndexInPlace();
+    // Where a row about to stand at row goes among the shown rows.
+    int ShownPlaceFor(std::string_view caption, int row) const;
+    // Where a slot stands among the shown rows; -1 when it is not shown.
+    int ShownPlaceOf(uint32_t slot) const;
     void IndexChanged();
     // Makes the shown rows again from every row, in one pass; the caller resets the model.
     void FilterRows();
@@ -135,6 +168,10 @@ private:
     mutable LastAtOrBefore lastAtOrBefore_;
     int firstRowOfLastReset_ = 0;
     RowOfCaption captions_;
+    RowFold fold_;
+    bool captionsBehind_ = false;  // a caption table to be made again once the fold ends
+    int lastPlaced_ = -1;          // where the fold's last new row went
+    int inPlaceBudget_ = kRowsKeptInPlace;
     QCollator collator_;
     Collation collation_;
     QIcon blankImage_;
