@@ -17,10 +17,11 @@
 // addition; logins are unique under ASCII case-insensitive comparison.
 //
 // Sized for a million members: records live in blocks that never move (so a record handed out
-// by Items stays where it is while others come and go), their order is one array of pointers,
-// and logins are found through an open-addressing table of record numbers hashed on the folded
-// login, with no folded copy kept. Each slot keeps the low half of its login's hash beside the
-// record number, so probing and regrowing compare and place slots without visiting records.
+// by Items stays where it is while others come and go), their order is one array of record
+// numbers once members have left, and logins are found through an open-addressing table of
+// record numbers hashed on the folded login, with no folded copy kept. Each slot keeps the low
+// half of its login's hash beside the record number, so probing and regrowing compare and place
+// slots without visiting records.
 class TkvCLDataCollection {
 public:
     void AddOrUpdate(std::string_view login, std::string_view presence1, std::string_view presence2,
@@ -28,7 +29,7 @@ public:
                      bool online);
     void Delete(std::string_view login);
     void Clear();
-    int32_t Count() const { return static_cast<int32_t>(order_.size() - holes_); }
+    int32_t Count() const { return static_cast<int32_t>(positions_ - holes_); }
     bool Exists(std::string_view login) const;
     int32_t IndexOf(std::string_view login) const;
     // The record at a position, or nullptr outside 0 to Count() - 1; the collection keeps it.
@@ -51,6 +52,7 @@ public:
 private:
     static constexpr uint32_t kEmpty = HashedNumber::kNone;  // an index slot without a record
     static constexpr uint32_t kFreed = UINT32_MAX;           // the position of a record given up
+    static constexpr uint32_t kHole = UINT32_MAX;            // the number at a deleted record's place
 
     // A record number with the low 32 bits of its folded login's hash.
     using Slot = HashedNumber;
@@ -72,14 +74,24 @@ private:
     void GrowIndex(size_t wanted);
     // Moves the records after the places deleted ones left empty up, renumbering them.
     void CloseHoles() const;
+    uint32_t NumberAt(size_t position) const {
+        return numbersInOrder_ ? static_cast<uint32_t>(position) : order_[position];
+    }
+    // The order as numbers by position, for a deletion to leave a place empty in.
+    void WriteOrderOut();
 
     // Blocks of records, never moved and never shrunk while members remain; freed records are
     // reused. Whole blocks, as a block per record would cost an allocation per member, and large
     // ones, laid out for large pages.
     std::vector<LargeArray<TkvCLData>> recordBlocks_;
-    uint32_t recordCount_ = 0;                // records made so far, in use or freed
-    std::vector<uint32_t> freeRecords_;       // numbers of records Delete gave up
-    mutable GrowingArray<TkvCLData*> order_;  // the records by position; nullptr where one was deleted
+    uint32_t recordCount_ = 0;           // records made so far, in use or freed
+    std::vector<uint32_t> freeRecords_;  // numbers of records Delete gave up
+    // The record numbers by position, kHole where one was deleted; not written out while each
+    // record's number is its position, as it is until a member first leaves: a login then keeps
+    // no order beside its records and their index.
+    mutable GrowingArray<uint32_t> order_;
+    bool numbersInOrder_ = true;    // order_ is empty, and position p holds record p
+    mutable size_t positions_ = 0;  // places in the order, those deleted and not closed up included
     // Size a power of two, at most 3/4 full. It grows in place: the slots it held are placed
     // anew where they lie, so a million members' index costs the first touches of its final size
     // only, not of every smaller table before it as well.
