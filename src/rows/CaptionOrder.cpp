@@ -1,6 +1,7 @@
 #include "rows/CaptionOrder.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <future>
@@ -57,13 +58,106 @@ public:
         for (auto size = last - first; size > 1; size >>= 1) {
             budget += 2;
         }
-        SortFrom(first, last, 0, budget);
+        SplitFrom(first, last, 0, 0, {kSplitBytes, budget});
     }
 
     void PutHeadsBack(SortEntry* first, SortEntry* last) const { ReadHeads(first, last, 0); }
 
 private:
     static constexpr ptrdiff_t kFewEntries = 16;
+    // Parts at least this long are split by a byte of their keys rather than by comparisons.
+    static constexpr ptrdiff_t kSplitFrom = 64;
+    // Key bytes split on at most, so that keys sharing a long beginning cannot make the splits
+    // nest deeper than the stack allows: past them, comparisons sort what is left.
+    static constexpr int kSplitBytes = 24;
+
+    struct Limits {
+        int splitBytes;  // key bytes that may still be split on
+        int budget;      // for the quicksort after the splits
+    };
+
+    // Captions mostly share their first letters with many others, which a comparison sort goes
+    // over again at every level. The entries' keys agree before depth + byte; they are dealt out
+    // into buckets by their key's byte there (the head's byte-th byte), each entry moved straight
+    // to its bucket, and each bucket is split again by the next byte until it is small.
+    void SplitFrom(SortEntry* first, SortEntry* last, size_t depth, int byte, Limits limits) const {
+        while (last - first >= kSplitFrom && limits.splitBytes > 0) {
+            const int shift = 56 - 8 * byte;
+            const auto byteOf = [shift](const SortEntry& entry) { return (entry.head >> shift) & 0xFF; };
+            std::array<size_t, 256> counts{};
+            for (const SortEntry* entry = first; entry != last; ++entry) {
+                ++counts[byteOf(*entry)];
+            }
+            --limits.splitBytes;
+            const auto size = static_cast<size_t>(last - first);
+            if (counts[byteOf(*first)] != size) {
+                DealOut(first, counts, byteOf);
+                SortEntry* bucket = first;
+                for (size_t value = 0; value < counts.size(); ++value) {
+                    SortEntry* const end = bucket + counts[value];
+                    SortBucket(bucket, end, value, depth, byte, limits);
+                    bucket = end;
+                }
+                return;
+            }
+            // One bucket holds them all: on to the next byte, nothing moved.
+            if (byteOf(*first) == 0) {
+                SortByRow(first, last);  // every key ended here: they are equal
+                return;
+            }
+            if (++byte == 8) {
+                depth += 8;
+                byte = 0;
+                ReadHeads(first, last, depth);
+            }
+        }
+        SortFrom(first, last, depth, limits.budget);
+    }
+
+    // Entries whose keys agree before depth + byte and have value there.
+    void SortBucket(SortEntry* first, SortEntry* last, size_t value, size_t depth, int byte,
+                    Limits limits) const {
+        if (last - first < 2) {
+            return;
+        }
+        if (value == 0) {
+            SortByRow(first, last);
+            return;
+        }
+        if (byte == 7) {
+            ReadHeads(first, last, depth + 8);
+            SplitFrom(first, last, depth + 8, 0, limits);
+        } else {
+            SplitFrom(first, last, depth, byte + 1, limits);
+        }
+    }
+
+    // Puts each entry into its bucket, the buckets in order of their byte and as long as counts
+    // says: each entry out of place is swapped straight to where its bucket fills next.
+    template <class ByteOf>
+    static void DealOut(SortEntry* first, const std::array<size_t, 256>& counts, const ByteOf& byteOf) {
+        std::array<SortEntry*, 256> next{};
+        std::array<SortEntry*, 256> ends{};
+        SortEntry* at = first;
+        for (size_t value = 0; value < counts.size(); ++value) {
+            next[value] = at;
+            at += counts[value];
+            ends[value] = at;
+        }
+        for (size_t value = 0; value < counts.size(); ++value) {
+            while (next[value] != ends[value]) {
+                SortEntry entry = *next[value];
+                for (size_t its = byteOf(entry); its != value; its = byteOf(entry)) {
+                    std::swap(entry, *next[its]++);
+                }
+                *next[value]++ = entry;
+            }
+        }
+    }
+
+    static void SortByRow(SortEntry* first, SortEntry* last) {
+        std::sort(first, last, [](const SortEntry& a, const SortEntry& b) { return a.row < b.row; });
+    }
 
     // The entries' keys agree before depth; their heads hold the eight bytes from there.
     void SortFrom(SortEntry* first, SortEntry* last, size_t depth, int budget) const {
@@ -87,8 +181,7 @@ private:
             SortFrom(first, less, depth, budget);
             SortFrom(more, last, depth, budget);
             if ((pivot & 0xFF) == 0) {
-                // Their keys ended among these bytes: they are equal, and go by row.
-                std::sort(less, more, [](const SortEntry& a, const SortEntry& b) { return a.row < b.row; });
+                SortByRow(less, more);  // their keys ended among these bytes: they are equal
                 return;
             }
             depth += 8;

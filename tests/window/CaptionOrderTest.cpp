@@ -20,6 +20,8 @@ private slots:
     void sortsByTheCollationOfTheLocale();
     void sortsAsQCollatorSortKeysDo_data();
     void sortsAsQCollatorSortKeysDo();
+    void sortsRunsOfSharedBeginnings_data();
+    void sortsRunsOfSharedBeginnings();
 };
 
 namespace {
@@ -29,6 +31,26 @@ MemberRows RowsOf(const QStringList& logins) {
         rows.push_back({login.toStdString(), "from " + login.toStdString(), "", false});
     }
     return rows;
+}
+
+// The rows sorted as a stable sort by QCollator's own keys sorts them; each row's protocols text
+// tells it from rows of the same caption.
+void ExpectSortedAsQCollatorKeysSortThem(const MemberRows& rows, const QCollator& collator) {
+    std::vector<QCollatorSortKey> keys;
+    for (const MemberRow& row : rows) {
+        keys.push_back(collator.sortKey(BytesToDisplay(row.Login())));
+    }
+    std::vector<size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](size_t a, size_t b) { return keys[a].compare(keys[b]) < 0; });
+
+    MemberRows sorted = rows;
+    SortRowsByCaption(sorted, CollationOf(collator));
+    QCOMPARE(sorted.size(), rows.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        QCOMPARE(sorted[i].ProtocolsText(), rows[order[i]].ProtocolsText());
+    }
 }
 }  // namespace
 
@@ -76,8 +98,8 @@ void CaptionOrderTest::sortsAsQCollatorSortKeysDo_data() {
 }
 
 // Random captions with long shared beginnings (most keys then agree past their first eight
-// bytes), letter case, digits, punctuation, letters beyond ASCII and bytes that are not UTF-8,
-// against a stable sort by QCollator's own keys.
+// bytes, some past many more), letter case, digits, punctuation, letters beyond ASCII and bytes
+// that are not UTF-8, against a stable sort by QCollator's own keys.
 void CaptionOrderTest::sortsAsQCollatorSortKeysDo() {
     QFETCH(QString, locale);
     QFETCH(bool, caseSensitive);
@@ -95,27 +117,52 @@ void CaptionOrderTest::sortsAsQCollatorSortKeysDo() {
     MemberRows rows;
     for (int i = 0; i < 4000; ++i) {
         std::string login = i % 3 == 0 ? "" : std::string(i % 3 == 1 ? "member" : "Member-000");
+        if (i % 7 == 0) {
+            login = "member-of-a-long-standing-group-";  // past the key bytes the sort splits on
+        }
         for (int length = static_cast<int>(draw() % 6); length > 0; --length) {
             login += pieces[draw() % pieces.size()];
         }
         rows.push_back({login, std::to_string(i), "", false});
     }
+    ExpectSortedAsQCollatorKeysSortThem(rows, collator);
+}
 
-    std::vector<QCollatorSortKey> keys;
-    for (const MemberRow& row : rows) {
-        keys.push_back(collator.sortKey(BytesToDisplay(row.Login())));
-    }
-    std::vector<size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&keys](size_t a, size_t b) { return keys[a].compare(keys[b]) < 0; });
+// Thousands of captions in each shape a long list's keys take, each of the two halves of the sort
+// long enough to be split byte by byte: one caption throughout, beginnings shared past a whole
+// head of key bytes or past every byte split on, captions told apart only by letter case, which
+// lies far into their keys.
+void CaptionOrderTest::sortsRunsOfSharedBeginnings_data() {
+    QTest::addColumn<QString>("beginning");
+    QTest::addColumn<QStringList>("endings");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::newRow("one caption") << "member" << QStringList({""}) << true;
+    QTest::newRow("eight letters shared")
+        << "abcdefgh" << QStringList({"", "a", "b", "0", "9", "ab"}) << true;
+    QTest::newRow("past every byte split on")
+        << "member-of-a-long-standing-group-" << QStringList({"", "x", "y", "xy", "-", "1"}) << true;
+    QTest::newRow("letter case alone") << "member" << QStringList({"a", "A", "b", "B"}) << true;
+    QTest::newRow("letter case ignored") << "member" << QStringList({"a", "A", "b", "B"}) << false;
+    QTest::newRow("digits after words") << "" << QStringList({"alder", "Alder", "birch", "ember"}) << true;
+}
 
-    MemberRows sorted = rows;
-    SortRowsByCaption(sorted, CollationOf(collator));
-    QCOMPARE(sorted.size(), rows.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        QCOMPARE(sorted[i].ProtocolsText(), rows[order[i]].ProtocolsText());
+void CaptionOrderTest::sortsRunsOfSharedBeginnings() {
+    QFETCH(QString, beginning);
+    QFETCH(QStringList, endings);
+    QFETCH(bool, caseSensitive);
+    QCollator collator{QLocale("en_US")};
+    collator.setCaseSensitivity(caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    std::mt19937 draw(20261211);
+    MemberRows rows;
+    for (int i = 0; i < 3000; ++i) {
+        std::string login =
+            beginning.toStdString() + endings[static_cast<qsizetype>(draw() % endings.size())].toStdString();
+        if (draw() % 2 == 0) {
+            login += std::to_string(draw() % 400);
+        }
+        rows.push_back({login, std::to_string(i), "", false});
     }
+    ExpectSortedAsQCollatorKeysSortThem(rows, collator);
 }
 
 QTEST_MAIN(CaptionOrderTest)
