@@ -113,9 +113,9 @@ QVariant MemberListModel::headerData(int section, Qt::Orientation orientation, i
     }
 }
 
-// The rows' folded heads and the caption table need the rows but not their order, so a long
-// list has them made on a thread of their own while it is sorted. All is made aside and put in
-// at once, so the model is left as it was if making it fails.
+// The caption table needs the rows but not their order, so a long list has it made on a thread of
+// its own while it is sorted. All is made aside and put in at once, so the model is left as it
+// was if making it fails.
 void MemberListModel::ReplaceRows(MemberRows rows, KeyedCaptions ahead) {
     EndFold();
     // Room for the rows that come one by one after a rebuild, so that the first of them does not
@@ -123,24 +123,21 @@ void MemberListModel::ReplaceRows(MemberRows rows, KeyedCaptions ahead) {
     const size_t room = rows.size() + rows.size() / 64 + 16;
     MemberRowStore store;
     store.Replace(std::move(rows));
-    LargeVector<uint64_t> heads;
     RowOfCaption captions;
-    auto captionsHeld = std::async(ThreadFor(store.SlotCount()), [&store, &heads, &captions, room] {
-        heads.reserve(room);
-        for (const MemberRow& member : store.RebuiltRows()) {
-            heads.push_back(FoldedHead(member.Login()));
-        }
-        return captions.BuildUnique(store);
-    });
+    auto captionsHeld =
+        std::async(ThreadFor(store.SlotCount()), [&store, &captions] { return captions.BuildUnique(store); });
     RowSlots order = RowsInCaptionOrder(store.RebuiltRows(), collation_, std::move(ahead), room);
     const bool captionsUnique = captionsHeld.get();
 
     beginResetModel();
     store_ = std::move(store);
-    headOfSlot_ = std::move(heads);
+    headOfSlot_ = {};
+    headsMade_ = false;
     captions_ = std::move(captions);
     order_ = std::move(order);
-    MapRowOfSlot();
+    // Made when reports first need it, as after rows moved: a login lists its rows without it.
+    rowOfSlot_ = {};
+    MarkRowOfSlotStale();
     lastAtOrBefore_.known = false;
     firstRowOfLastReset_ = 0;
     if (!captionsUnique) {
@@ -222,7 +219,9 @@ void MemberListModel::SetRow(int row, MemberRow member, bool notify) {
     const uint32_t slot = order_[static_cast<size_t>(row)];
     MemberRow& shown = store_[slot];
     const bool sameCaption = SameTextAscii(shown.Login(), member.Login());
-    headOfSlot_[slot] = FoldedHead(member.Login());
+    if (headsMade_) {
+        headOfSlot_[slot] = FoldedHead(member.Login());
+    }
     shown = std::move(member);
     allRows_.MarkChanged(row, row);
     if (!sameCaption) {
@@ -245,7 +244,6 @@ void MemberListModel::InsertRow(int row, MemberRow member) {
     if (shownAt >= 0 && !folding) {
         beginInsertRows({}, shownAt, shownAt);
     }
-    const uint64_t head = FoldedHead(member.Login());
     // Row 0 never answers, so the row it pushes down to 1 would have to be looked at too.
     LastAtOrBefore& last = lastAtOrBefore_;
     if (last.known && row > 0) {
@@ -255,8 +253,10 @@ void MemberListModel::InsertRow(int row, MemberRow member) {
         last.known = false;
     }
     const uint32_t slot = store_.Add(std::move(member));
-    headOfSlot_.resize(std::max<size_t>(headOfSlot_.size(), slot + 1));
-    headOfSlot_[slot] = head;
+    if (headsMade_) {
+        headOfSlot_.resize(std::max<size_t>(headOfSlot_.size(), slot + 1));
+        headOfSlot_[slot] = FoldedHead(store_[slot].Login());
+    }
     if (folding) {
         fold_.Insert(row, slot);
         lastPlaced_ = row;
@@ -537,8 +537,21 @@ void MemberListModel::AllRecordsGoing() {
     }
 }
 
+void MemberListModel::MakeHeads() const {
+    if (headsMade_) {
+        return;
+    }
+    // Room for the rows that come one by one after it, as the order has.
+    headOfSlot_.reserve(store_.SlotCount() + store_.SlotCount() / 64 + 16);
+    for (uint32_t slot = 0; slot < store_.SlotCount(); ++slot) {
+        headOfSlot_.push_back(FoldedHead(store_[slot].Login()));
+    }
+    headsMade_ = true;
+}
+
 // The answer is the last such row, so the walk starts at the end and mostly compares heads.
 int MemberListModel::WalkBackToLastAtOrBefore(std::string_view caption) const {
+    MakeHeads();
     const uint64_t head = FoldedHead(caption);
     if (fold_.Active()) {
         int found = 0;

@@ -144,6 +144,7 @@ private:
     // After a change made while filtered: the view hears of it as a reset.
     void ShowFilteredAgain();
     int WalkBackToLastAtOrBefore(std::string_view caption) const;
+    void MakeHeads() const;
     int RowOfSlot(uint32_t slot) const;
     int SearchRowOfSlot(uint32_t slot) const;
     void MarkRowOfSlotStale();
@@ -162,8 +163,10 @@ private:
     bool filtered_ = false;
     RowSlots shown_;
     // The first eight bytes of each slot's caption with ASCII letters upper-cased, so that a walk
-    // over the captions in that folding mostly stays in one small array.
-    LargeVector<uint64_t> headOfSlot_;
+    // over the captions in that folding mostly stays in one small array. Made by the first walk
+    // after a rebuild, not by the rebuild: a login lists its rows without them.
+    mutable LargeVector<uint64_t> headOfSlot_;
+    mutable bool headsMade_ = false;
     // Row of each slot, made again after rows moved when a report next needs it.
     mutable RowSlots rowOfSlot_;
     mutable bool rowOfSlotStale_ = false;

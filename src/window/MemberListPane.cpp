@@ -350,8 +350,9 @@ void MemberListPane::RefreshMembers() {
     session_.RowsRebuilt();
     RestoreSelection(kept);
     RestoreTopRow(topCaption);
-    // Beside the rebuild the walk costs little, and the report that follows it may come at once.
-    FindTopRowsPlaceAhead();
+    // Once the list has stood still, as after a scroll: the rows are shown without waiting for
+    // it, and a report that comes first takes the walk itself.
+    topRowAhead_->start();
 }
 
 // A new member's row goes where a rebuild would sort it: after the rows that sort before it

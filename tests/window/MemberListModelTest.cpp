@@ -17,6 +17,7 @@ class MemberListModelTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void lookupsAgreeWithAWalkOverTheRows_data();
     void lookupsAgreeWithAWalkOverTheRows();
     void rowsKeepWhatTheyShowedWhenTheirRecordsChange();
 };
@@ -62,7 +63,16 @@ void Add(TkvCLDataCollection& members, const std::string& login, const std::stri
 
 }  // namespace
 
+// Asked now and then as well, so that rows come and go between a rebuild and the first walk
+// after it, which is the first to need the walk's own data.
+void MemberListModelTest::lookupsAgreeWithAWalkOverTheRows_data() {
+    QTest::addColumn<int>("askedEvery");
+    QTest::newRow("after every change") << 1;
+    QTest::newRow("after every seventh change") << 7;
+}
+
 void MemberListModelTest::lookupsAgreeWithAWalkOverTheRows() {
+    QFETCH(int, askedEvery);
     std::mt19937 random(91);
     // Long shared beginnings, so that the first eight bytes often do not decide.
     const auto caption = [&random] {
@@ -92,7 +102,9 @@ void MemberListModelTest::lookupsAgreeWithAWalkOverTheRows() {
         } else {
             asked = caption();
         }
-        QCOMPARE(rows.LastRowAtOrBefore(asked), WalkToLastAtOrBefore(rows, asked));
+        if (step % askedEvery == 0) {
+            QCOMPARE(rows.LastRowAtOrBefore(asked), WalkToLastAtOrBefore(rows, asked));
+        }
         const std::string wanted = caption();
         QCOMPARE(rows.FindCaption(wanted), WalkToCaption(rows, wanted));
     }
