@@ -229,7 +229,9 @@ private:
     }
 
     int fd_ = -1;
-    OwnPages buffer_{size_t{1} << 20};
+    // The reader is the bench's, not the client's, yet its first touches come before the login
+    // and count among the client's: a few pages, as a socket read needs no more to keep up.
+    OwnPages buffer_{size_t{64} << 10};
     size_t start_ = 0;
     size_t filled_ = 0;
 };
